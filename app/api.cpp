@@ -1,0 +1,76 @@
+#include "app/api.h"
+
+#include <string>
+#include <vector>
+
+#include "core/system_info.h"
+
+namespace velmo {
+
+Api::Api() {}
+
+bool Api::truthy(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return v.get<bool>();
+    case Json::value_t::number_integer: return v.get<long long>() != 0;
+    case Json::value_t::number_unsigned: return v.get<unsigned long long>() != 0;
+    case Json::value_t::number_float: return v.get<double>() != 0.0;
+    case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object: return !v.empty();
+    default: return true;
+  }
+}
+
+ApiResult Api::failure_envelope(const std::exception& e, const std::string& heading,
+                                const std::vector<std::string>& levels) {
+  std::string detail = heading;
+  for (const auto& level : levels) detail += "\n  " + level;
+  detail += "\n" + failure_kind_name(e) + ": " + e.what();
+  ApiResult r;
+  r["ok"] = false;
+  r["error"] = e.what();
+  r["detail"] = detail;
+  return r;
+}
+
+namespace {
+std::string level_text(const char* file, unsigned line, const char* op) {
+  return source_unit(file) + ":" + std::to_string(line) + " in " + op;
+}
+}  // namespace
+
+ApiResult Api::_safe(const char* public_op, const OpSite& service,
+                     const std::function<Json()>& op) {
+  const auto here = std::source_location::current();
+  const std::string heading =
+      std::string("Failure in bridge operation ") + public_op + " (outermost call first):";
+  const std::vector<std::string> levels = {
+      level_text(here.file_name(), here.line(), "_safe"),
+      level_text(service.unit, service.line, service.operation)};
+  try {
+    Json data = op();
+    ApiResult r;
+    r["ok"] = true;
+    r["data"] = std::move(data);
+    return r;
+  } catch (const std::exception& e) {
+    return failure_envelope(e, heading, levels);
+  } catch (...) {
+    struct Unknown : std::exception {
+      const char* what() const noexcept override { return ""; }
+    } unknown;
+    return failure_envelope(unknown, heading, levels);
+  }
+}
+
+ApiResult Api::get_hardware_info() {
+  return _safe("get_hardware_info", GET_HARDWARE_INFO_SITE, [] { return velmo::get_hardware_info(); });
+}
+
+ApiResult Api::get_live_stats() {
+  return _safe("get_live_stats", GET_LIVE_STATS_SITE, [] { return velmo::get_live_stats(); });
+}
+
+}  // namespace velmo
