@@ -10,7 +10,7 @@ PKGS=(
   unicode-data
   xvfb x11-utils xdotool imagemagick
   g++-mingw-w64-x86-64-posix wine64 wine
-  chromium
+  chromium libcpp-httplib-dev
   python3-psutil hyperfine
 )
 missing=()
