@@ -109,9 +109,21 @@
 
   // ---- scan state ------------------------------------------------------------------------------
 
+  let charWidth = 0;
+
+  // How many characters of the monospace path fit on its line.
   function pathWidthChars() {
+    if (!charWidth) {
+      const canvas = document.createElement('canvas');
+      const ctx = canvas.getContext('2d');
+      if (ctx) {
+        ctx.font = window.getComputedStyle(refs.path).font;
+        charWidth = ctx.measureText('0123456789').width / 10;
+      }
+      if (!(charWidth > 0)) charWidth = 8;
+    }
     const w = refs.path.clientWidth || 600;
-    return Math.max(24, Math.floor(w / 7.4));
+    return Math.max(24, Math.floor(w / charWidth) - 1);
   }
 
   function renderState(state) {
@@ -218,6 +230,7 @@
     window.clearTimeout(pollTimer);
     if (state.done && !state.error) {
       acceptResults(state);
+      setScanButton(false);
       if (fromPoll && wasRunning) {
         const total = results.reduce(function (s, r) { return s + (Number(r.size) || 0); }, 0);
         const files = results.reduce(function (s, r) { return s + (Number(r.files) || 0); }, 0);

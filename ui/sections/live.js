@@ -56,11 +56,15 @@
 
     refs.banner = el('div', { className: 'span-all banner-slot' });
 
+    refs.legendTime = el('span', { className: 'legend-time tabular muted' });
+    refs.legendCpu = el('span', { className: 'legend-value tabular' });
+    refs.legendRam = el('span', { className: 'legend-value tabular' });
     const legend = el(
       'div',
       { className: 'chart-legend' },
-      el('span', { className: 'legend-item' }, el('span', { className: 'legend-swatch swatch-cpu', attrs: { 'aria-hidden': 'true' } }), 'Procesor'),
-      el('span', { className: 'legend-item' }, el('span', { className: 'legend-swatch swatch-ram', attrs: { 'aria-hidden': 'true' } }), 'Pamięć')
+      refs.legendTime,
+      el('span', { className: 'legend-item' }, el('span', { className: 'legend-swatch swatch-cpu', attrs: { 'aria-hidden': 'true' } }), 'Procesor', refs.legendCpu),
+      el('span', { className: 'legend-item' }, el('span', { className: 'legend-swatch swatch-ram', attrs: { 'aria-hidden': 'true' } }), 'Pamięć', refs.legendRam)
     );
     refs.chartBox = el('div', { className: 'chart-box', attrs: { role: 'img', 'aria-label': 'Wykres użycia procesora i pamięci w ostatnich 5 minutach' } });
     const chartCard = el(
@@ -104,10 +108,10 @@
   function tickClock() {
     const now = new Date();
     refs.clock.big.textContent = F.clock(now);
-    refs.clock.sub.textContent = F.longDate(now);
+    refs.clock.sub.textContent = F.longDate(now).replace(', ', ',\n');
     if (bootTime !== null) {
       refs.uptime.big.textContent = F.duration(now.getTime() / 1000 - bootTime);
-      refs.uptime.sub.textContent = 'od ' + F.dateTime(new Date(bootTime * 1000));
+      refs.uptime.sub.textContent = 'Start systemu\n' + F.dateTime(new Date(bootTime * 1000));
     }
   }
 
@@ -145,6 +149,12 @@
     }
   }
 
+  function cpuPeak() {
+    let peak = null;
+    for (const v of cpu) if (v !== null && (peak === null || v > peak)) peak = v;
+    return peak;
+  }
+
   function pushPoint(stats) {
     const t = Date.now() / 1000;
     if (xs.length && t - xs[xs.length - 1] > GAP_S) {
@@ -162,18 +172,32 @@
       ram.shift();
     }
     if (chart) chart.setData([xs, cpu, ram]);
+    updateLegend(null);
+  }
+
+  // The legend shows the newest figures, or those under the pointer while it is over the chart.
+  function updateLegend(idx) {
+    let i = idx;
+    if (i === null || i === undefined || i < 0 || i >= xs.length) {
+      i = xs.length - 1;
+      refs.legendTime.textContent = '';
+    } else {
+      refs.legendTime.textContent = F.clock(new Date(xs[i] * 1000));
+    }
+    refs.legendCpu.textContent = i >= 0 && cpu[i] !== null ? F.percent(cpu[i]) : '—';
+    refs.legendRam.textContent = i >= 0 && ram[i] !== null ? F.percent(ram[i]) : '—';
   }
 
   function render(stats) {
+    pushPoint(stats);
     refs.cpu.big.textContent = F.percent(Number(stats.cpu_percent));
     setMeter(refs.cpu, stats.cpu_percent);
-    refs.cpu.sub.textContent = Number(stats.cpu_current_mhz) > 0 ? 'Taktowanie ' + F.mhz(Number(stats.cpu_current_mhz)) : 'Taktowanie niedostępne';
+    refs.cpu.sub.textContent = (Number(stats.cpu_current_mhz) > 0 ? 'Taktowanie ' + F.mhz(Number(stats.cpu_current_mhz)) : 'Taktowanie niedostępne') + '\n' + (cpuPeak() !== null ? 'Maks. (5 min): ' + F.percent(cpuPeak()) : '');
     refs.ram.big.textContent = F.percent(Number(stats.ram_percent));
     setMeter(refs.ram, stats.ram_percent);
-    refs.ram.sub.textContent = F.bytes(Number(stats.ram_used)) + ' z ' + F.bytes(Number(stats.ram_total)) + ' · dostępne ' + F.bytes(Number(stats.ram_free));
+    refs.ram.sub.textContent = 'Zajęte ' + F.bytes(Number(stats.ram_used)) + ' z ' + F.bytes(Number(stats.ram_total)) + '\nDostępne ' + F.bytes(Number(stats.ram_free));
     bootTime = Number.isFinite(Number(stats.boot_time)) ? Number(stats.boot_time) : null;
     renderDisks(stats.disks);
-    pushPoint(stats);
     tickClock();
   }
 
@@ -186,6 +210,13 @@
       width: Math.max(300, refs.chartBox.clientWidth),
       height: 240,
       legend: { show: false },
+      hooks: {
+        setCursor: [
+          function (u) {
+            updateLegend(u.cursor.idx);
+          },
+        ],
+      },
       cursor: { drag: { x: false, y: false }, points: { size: 6 } },
       scales: {
         x: {
@@ -208,6 +239,7 @@
           font: axisFont,
           grid: grid,
           ticks: ticks,
+          size: 36,
           space: 80,
           values: function (u, splits, axisIdx, space, incr) {
             return splits.map(function (v) { return incr < 60 ? F.clock(new Date(v * 1000)) : F.shortClock(new Date(v * 1000)); });
@@ -258,7 +290,6 @@
     if (envelope.ok && envelope.data && typeof envelope.data === 'object') {
       clearFailure();
       render(envelope.data);
-      makeChart();
     } else {
       showFailure(envelope.ok ? { error: 'Program zwrócił puste dane.', detail: '' } : envelope);
       delay = RETRY_MS;
@@ -272,6 +303,7 @@
     generation += 1;
     tickClock();
     clockTimer = window.setInterval(tickClock, 1000);
+    makeChart();
     poll(generation);
   }
 
