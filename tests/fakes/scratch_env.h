@@ -1,6 +1,7 @@
 #pragma once
 // Points every folder the program may read or delete in at a fresh scratch folder for the
-// life of a test, so no test can reach the real user's files, trash or settings.
+// life of a test, so no test can reach the real user's files, trash or settings. Names,
+// values and folders are UTF-8 text on every platform, as the program reads them.
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/env.h"
+#include "platform/text.h"
 
 namespace velmo {
 
@@ -22,10 +26,7 @@ class ScratchEnv {
     root_ = std::filesystem::temp_directory_path() /
             ("velmo-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(root_);
-    for (const char* name : VARIABLES) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
+    for (const char* name : VARIABLES) saved_.emplace_back(name, get_env(name));
     set("LOCALAPPDATA", dir("local"));
     set("WINDIR", dir("windows"));
     set("TMPDIR", dir("temp"));
@@ -55,21 +56,23 @@ class ScratchEnv {
 
   // A folder below the scratch root, created on first use.
   std::string dir(const std::string& name) const {
-    auto p = root_ / name;
+    auto p = root_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
     std::filesystem::create_directories(p);
-    return p.string();
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
   }
 
   static void set(const std::string& name, const std::string& value) {
 #ifdef _WIN32
-    _putenv_s(name.c_str(), value.c_str());
+    // The wide form: the narrow one would read UTF-8 as the ANSI code page.
+    _wputenv_s(utf8_to_wide(name).c_str(), utf8_to_wide(value).c_str());
 #else
     setenv(name.c_str(), value.c_str(), 1);
 #endif
   }
   static void unset(const std::string& name) {
 #ifdef _WIN32
-    _putenv_s(name.c_str(), "");
+    _wputenv_s(utf8_to_wide(name).c_str(), L"");
 #else
     unsetenv(name.c_str());
 #endif

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
+#include "platform/env.h"
 #include "platform/text.h"
+#include "tests/fakes/scratch_env.h"
 
 namespace velmo {
 namespace {
@@ -39,6 +41,19 @@ TEST(Utf8, RoundTripsThroughWideText) {
   const std::string s = "Zażółć gęślą jaźń \xF0\x9F\x98\x80";
   EXPECT_EQ(wide_to_utf8(utf8_to_wide(s)), s);
   EXPECT_EQ(wide_to_utf8(utf8_to_wide("x\xff")), "x\xEF\xBF\xBD");
+  // Windows file names may hold a lone surrogate.
+  const std::wstring lone{L'a', static_cast<wchar_t>(0xD800), L'b'};
+  EXPECT_EQ(wide_to_utf8(lone), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Env, ReadsVariablesAsUtf8) {
+  ScratchEnv env;
+  ScratchEnv::set("VELMO_TEST_VALUE", "C:\\Użytkownicy\\Zażółć");
+  EXPECT_EQ(get_env("VELMO_TEST_VALUE"), "C:\\Użytkownicy\\Zażółć");
+  ScratchEnv::unset("VELMO_TEST_VALUE");
+  EXPECT_EQ(get_env("VELMO_TEST_VALUE"), std::nullopt);
+  // The user's temporary folder follows the variables, without a trailing separator.
+  EXPECT_EQ(temp_dir(), env.dir("temp"));
 }
 
 TEST(JoinPath, UsesTheGivenSeparatorWithoutDoubling) {
