@@ -141,7 +141,12 @@
     } catch (_) {
       parsed = undefined;
     }
-    if (parsed && typeof parsed === 'object' && typeof parsed.ok === 'boolean') return normalise(op, parsed);
+    if (parsed && typeof parsed === 'object' && typeof parsed.ok === 'boolean') {
+      const envelope = normalise(op, parsed);
+      // A refusal by the web host itself (wrong token, foreign origin) means no call got through.
+      if (!response.ok && !envelope.ok) unreachable.add(envelope);
+      return envelope;
+    }
     if (!response.ok) {
       return lostContact(
         response.status === 401 || response.status === 403

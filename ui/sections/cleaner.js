@@ -32,8 +32,8 @@
   // ---- layout ----------------------------------------------------------------------------------
 
   function build() {
-    refs.scanBtn = el('button', { className: 'btn btn-primary', attrs: { type: 'button' } }, icon('search'), el('span', { text: 'Skanuj' }));
-    refs.binBtn = el('button', { className: 'btn btn-secondary', attrs: { type: 'button' } }, icon('recycle'), 'Opróżnij kosz');
+    refs.scanBtn = el('button', { className: 'btn btn-primary', attrs: { type: 'button', id: 'scan-button' } }, icon('search'), el('span', { text: 'Skanuj' }));
+    refs.binBtn = el('button', { className: 'btn btn-secondary', attrs: { type: 'button', id: 'empty-bin-button' } }, icon('recycle'), 'Opróżnij kosz');
     refs.scanBtn.addEventListener('click', startScan);
     refs.binBtn.addEventListener('click', emptyBin);
     const actions = root.querySelector('#cleaner-actions');
@@ -42,7 +42,7 @@
 
     // Progress card.
     refs.progressFill = el('div', { className: 'progress-fill' });
-    refs.progress = el('div', { className: 'progress', attrs: { role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100', 'aria-valuenow': '0', 'aria-label': 'Postęp skanowania' } }, refs.progressFill);
+    refs.progress = el('div', { className: 'progress', attrs: { role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100', 'aria-valuenow': '0', 'aria-label': 'Postęp skanowania', id: 'scan-progress' } }, refs.progressFill);
     refs.percent = el('span', { className: 'scan-percent tabular', text: '0%' });
     refs.phase = el('span', { className: 'scan-phase', text: 'Oczekiwanie' });
     refs.category = el('dd', { className: 'scan-category', text: '—' });
@@ -77,7 +77,7 @@
       renderResults();
     });
     refs.summary = el('span', { className: 'cat-summary tabular', text: '' });
-    refs.cleanBtn = el('button', { className: 'btn btn-danger', attrs: { type: 'button' } }, icon('trash'), 'Wyczyść wybrane');
+    refs.cleanBtn = el('button', { className: 'btn btn-danger', attrs: { type: 'button', id: 'clean-button' } }, icon('trash'), 'Wyczyść wybrane');
     refs.cleanBtn.addEventListener('click', cleanSelected);
     refs.staleNote = el('p', { className: 'note note-warn', text: 'Wyniki pochodzą ze skanowania sprzed czyszczenia. Uruchom skanowanie ponownie, aby zobaczyć aktualny stan.', attrs: { hidden: true } });
     refs.resultsCard = el(

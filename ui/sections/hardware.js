@@ -198,7 +198,7 @@
   window.VelmoSections.hardware = {
     init: function (root) {
       body = root.querySelector('#hardware-body');
-      refreshButton = el('button', { className: 'btn btn-secondary', attrs: { type: 'button' } }, icon('refresh'), 'Odśwież');
+      refreshButton = el('button', { className: 'btn btn-secondary', attrs: { type: 'button', id: 'hardware-refresh' } }, icon('refresh'), 'Odśwież');
       refreshButton.addEventListener('click', load);
       root.querySelector('#hardware-actions').appendChild(refreshButton);
       load();
