@@ -1,0 +1,15 @@
+# The cleaner: categories, scan with progress, cleaning, recycle bin; and the file-system walk
+# it stands on.
+velmo_unit(velmo_cleaner
+  SOURCES core/wildcard.cpp core/candidate_list.cpp core/scan_state.cpp
+          core/cleaner.cpp core/cleaner_scan.cpp core/cleaner_clean.cpp
+          platform/fs_walk.cpp platform/fs_walk_posix.cpp platform/fs_walk_win32.cpp
+          platform/recycle_bin_posix.cpp platform/recycle_bin_win32.cpp
+          platform/thread_name_posix.cpp platform/thread_name_win32.cpp
+  DEPS velmo_common
+  SYSTEM_LIBS $<$<PLATFORM_ID:Windows>:shell32 ntdll>)
+
+velmo_test(cleaner_test
+  SOURCES tests/unit/wildcard_test.cpp tests/unit/cleaner_table_test.cpp
+          tests/unit/cleaner_scan_test.cpp
+  DEPS velmo_cleaner)
