@@ -11,5 +11,12 @@ velmo_unit(velmo_cleaner
 
 velmo_test(cleaner_test
   SOURCES tests/unit/wildcard_test.cpp tests/unit/cleaner_table_test.cpp
-          tests/unit/cleaner_scan_test.cpp
+          tests/unit/cleaner_scan_test.cpp tests/unit/cleaner_clean_test.cpp
+          tests/unit/cleaner_race_test.cpp
   DEPS velmo_cleaner)
+
+# Several threads at once; the test command also runs these under ThreadSanitizer.
+velmo_test(cleaner_concurrency_test
+  SOURCES tests/unit/cleaner_concurrency_test.cpp
+  DEPS velmo_cleaner
+  LABELS "unit;concurrency")
