@@ -73,4 +73,33 @@ ApiResult Api::get_live_stats() {
   return _safe("get_live_stats", GET_LIVE_STATS_SITE, [] { return velmo::get_live_stats(); });
 }
 
+ApiResult Api::start_cleaner_scan() {
+  return _safe("start_cleaner_scan", CleanerService::START_SCAN_SITE,
+               [this] { return cleaner.start_scan(); });
+}
+
+ApiResult Api::get_cleaner_scan_status() {
+  return _safe("get_cleaner_scan_status", CleanerService::GET_SCAN_STATUS_SITE,
+               [this] { return cleaner.get_scan_status(); });
+}
+
+ApiResult Api::scan_cleaner() {
+  return _safe("scan_cleaner", CleanerService::SCAN_SITE, [this] { return cleaner.scan(); });
+}
+
+ApiResult Api::clean_categories(const Json& category_ids) {
+  const Json ids = truthy(category_ids) ? category_ids : Json::array();
+  return _safe("clean_categories", CleanerService::CLEAN_SITE,
+               [this, &ids] { return cleaner.clean(ids); });
+}
+
+ApiResult Api::empty_recycle_bin() {
+  return _safe("empty_recycle_bin", CleanerService::EMPTY_RECYCLE_BIN_SITE,
+               [this] { return cleaner.empty_recycle_bin(); });
+}
+
+ApiResult Api::run_tool(const Json& tool_id) {
+  return _safe("run_tool", ToolsService::RUN_SITE, [&] { return tools.run(tool_id); });
+}
+
 }  // namespace velmo

@@ -5,7 +5,9 @@
 #include <source_location>
 
 #include "core/failure.h"
+#include "core/cleaner.h"
 #include "core/json.h"
+#include "core/tools.h"
 
 namespace velmo {
 
@@ -19,6 +21,12 @@ class Api {
 
   ApiResult get_hardware_info();
   ApiResult get_live_stats();
+  ApiResult start_cleaner_scan();
+  ApiResult get_cleaner_scan_status();
+  ApiResult scan_cleaner();
+  ApiResult clean_categories(const Json& category_ids);
+  ApiResult empty_recycle_bin();
+  ApiResult run_tool(const Json& tool_id);
 
   // Builds the failure envelope for `e` as `_safe` would; hosts use it for their own errors
   // (bad request lines) so every answer has the same shape.
@@ -30,6 +38,11 @@ class Api {
 
  private:
   ApiResult _safe(const char* public_op, const OpSite& service, const std::function<Json()>& op);
+
+ public:
+  // The services, built in this order and kept for the whole run.
+  CleanerService cleaner;
+  ToolsService tools;
 };
 
 }  // namespace velmo

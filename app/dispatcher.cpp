@@ -16,6 +16,13 @@ struct Operation {
 const Operation OPERATIONS[] = {
     {"get_hardware_info", 0, [](Api& a, const Json&) { return a.get_hardware_info(); }},
     {"get_live_stats", 0, [](Api& a, const Json&) { return a.get_live_stats(); }},
+    {"start_cleaner_scan", 0, [](Api& a, const Json&) { return a.start_cleaner_scan(); }},
+    {"get_cleaner_scan_status", 0,
+     [](Api& a, const Json&) { return a.get_cleaner_scan_status(); }},
+    {"scan_cleaner", 0, [](Api& a, const Json&) { return a.scan_cleaner(); }},
+    {"clean_categories", 1, [](Api& a, const Json& args) { return a.clean_categories(args[0]); }},
+    {"empty_recycle_bin", 0, [](Api& a, const Json&) { return a.empty_recycle_bin(); }},
+    {"run_tool", 1, [](Api& a, const Json& args) { return a.run_tool(args[0]); }},
 };
 
 ApiResult host_failure(const std::string& message) {

@@ -20,8 +20,6 @@ inline constexpr std::uint32_t SEE_MASK_NOCLOSEPROCESS = 0x40;
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
 inline constexpr std::uint32_t ERROR_CANCELLED = 1223;
 
-inline constexpr OpSite TOOLS_RUN_SITE = op_site("ToolsService::run");
-
 // How an elevated start behaves; given by name: {.wait = true, .hidden = true}.
 struct ElevatedStart {
   bool wait = false;    // wait for the program's end and fail on a non-zero exit code
@@ -36,6 +34,7 @@ class ToolsService {
       : shell_(shell), processes_(processes), is_windows_(is_windows) {}
 
   // Opens the tool named by `tool_id` (a JSON text) and answers {"message": ...}.
+  static constexpr OpSite RUN_SITE = op_site("ToolsService::run");
   Json run(const Json& tool_id);
 
   // Asked afresh each time; false outside Windows without asking the shell.
