@@ -102,7 +102,8 @@
       )
     );
 
-    const grid = el('div', { className: 'grid' }, refs.intro, refs.scanCard, refs.reportSlot, refs.resultsCard, refs.live);
+    refs.topBanner = el('div', { className: 'span-all banner-slot' });
+    const grid = el('div', { className: 'grid' }, refs.topBanner, refs.intro, refs.scanCard, refs.reportSlot, refs.resultsCard, refs.live);
     refs.scanCard.hidden = true;
     clear(root.querySelector('#cleaner-body')).appendChild(grid);
   }
@@ -257,6 +258,7 @@
       return;
     }
     clear(refs.reportSlot);
+    clear(refs.topBanner);
     handleState(envelope.data, false);
     if (envelope.data.running) {
       // Results of the previous scan are gone in the program as soon as a new one starts.
@@ -433,10 +435,10 @@
     // Picks up a scan started earlier in this run (or its results) when the page opens.
     const envelope = await call('get_cleaner_scan_status');
     if (envelope.ok && envelope.data && typeof envelope.data === 'object') {
+      clear(refs.topBanner);
       handleState(envelope.data, false);
     } else if (!envelope.ok) {
-      refs.scanCard.hidden = false;
-      clear(refs.scanError).appendChild(failureBlock(envelope, function () { clear(refs.scanError); restore(); }, 'Nie udało się odczytać stanu skanowania'));
+      clear(refs.topBanner).appendChild(failureBlock(envelope, function () { clear(refs.topBanner); restore(); }, 'Nie udało się odczytać stanu skanowania'));
     }
   }
 

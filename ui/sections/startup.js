@@ -63,6 +63,8 @@
       seg,
       refs.count
     );
+    // The filter has nothing to work on until a list has been read.
+    refs.toolbar.hidden = true;
     refs.list = el('div', { className: 'startup-list' });
     refs.body = el('div', { className: 'startup-body' });
     clear(root.querySelector('#startup-body')).append(refs.toolbar, refs.body);
@@ -162,12 +164,14 @@
     if (!envelope.ok || !Array.isArray(envelope.data)) {
       loaded = false;
       items = [];
+      refs.toolbar.hidden = true;
       clear(refs.body).appendChild(failureBlock(envelope.ok ? { error: 'Program zwrócił nieprawidłową listę elementów.', detail: '' } : envelope, function () { load(); }, 'Nie udało się wczytać elementów autostartu'));
       return;
     }
     items = envelope.data.filter(function (i) { return i && typeof i === 'object'; });
     if (!loaded) {
       loaded = true;
+      refs.toolbar.hidden = false;
       clear(refs.body).appendChild(refs.list);
     }
     renderList();
