@@ -16,9 +16,9 @@ export VELMO_WINE_ROOT=$BUILD/wine-scratch
 # shellcheck source=wine-env.sh
 source "$ROOT/scripts/wine-env.sh"
 
-# Make the prefix and start the server while the build runs: both take several seconds.
-wine_log=$VELMO_WINE_ROOT/start.log
-velmo_wine_start >"$wine_log" 2>&1 &
+# Make the prefix while the build runs: that takes several seconds.
+wine_log=$VELMO_WINE_ROOT/prepare.log
+velmo_wine_prepare >"$wine_log" 2>&1 &
 wine_pid=$!
 trap 'wait "$wine_pid" 2>/dev/null; velmo_wine_stop' EXIT
 
@@ -28,9 +28,13 @@ ninja -C "$BUILD" -j"$JOBS"
 
 if ! wait "$wine_pid"; then
   cat "$wine_log" >&2
-  echo "test-wine: could not start Wine" >&2
+  echo "test-wine: could not make the Wine prefix" >&2
   exit 1
 fi
+# A server left from an earlier run may end in the middle of the tests: start our own, kept
+# until the end.
+velmo_wine_stop
+velmo_wine_start
 export VELMO_WINE_READY=$VELMO_WINE_ROOT
 # The unit suite in parallel; the Windows-only tests one at a time, since they share the one
 # Wine registry, recycle bin and shell.
