@@ -29,11 +29,10 @@ std::string quote_windows_argument(std::string_view arg) {
 
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
   std::string line;
-  if (program.empty() || program.find_first_of(" \t") != std::string_view::npos) {
-    line = "\"" + std::string(program) + "\"";
-  } else {
-    line = std::string(program);
-  }
+  const bool quote = program.empty() || program.find_first_of(" \t") != std::string_view::npos;
+  if (quote) line += '"';
+  line.append(program);
+  if (quote) line += '"';
   for (const auto& a : args) {
     line += ' ';
     line += quote_windows_argument(a);

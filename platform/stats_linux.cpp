@@ -1,12 +1,16 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <time.h>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -113,16 +117,92 @@ std::vector<std::string_view> split_blanks(std::string_view line) {
   return fields;
 }
 
-// File-system types that need a block device: the lines of /proc/filesystems without "nodev".
-std::set<std::string, std::less<>> device_fs_types() {
-  std::set<std::string, std::less<>> types;
-  for_each_line(read_text("/proc/filesystems"), [&](std::string_view line) {
-    if (!line.empty() && line.substr(0, 5) != "nodev") types.emplace(trim(line));
+// Which file-system types need a block device: the lines of /proc/filesystems without
+// "nodev". Kept between calls and read again only when a mount shows a type not seen before
+// (a module loaded for a new medium adds its type).
+class FsTypes {
+ public:
+  // True for a device file system; re-reads the kernel's list once for an unknown type.
+  bool is_device_type(std::string_view type) {
+    if (device_.contains(type)) return true;
+    if (nodev_.contains(type)) return false;
+    reload();
+    if (device_.contains(type)) return true;
+    // Mounted yet not listed (FUSE subtypes such as "fuse.sshfs"): not asked about again.
+    nodev_.emplace(type);
     return false;
-  });
-  types.emplace("zfs");  // a pool is no block device, yet it is a disk's file system
-  return types;
-}
+  }
+
+ private:
+  void reload() {
+    device_.clear();
+    nodev_.clear();
+    for_each_line(read_text("/proc/filesystems"), [&](std::string_view line) {
+      if (line.substr(0, 5) == "nodev")
+        nodev_.emplace(trim(line.substr(5)));
+      else if (!trim(line).empty())
+        device_.emplace(trim(line));
+      return false;
+    });
+    device_.emplace("zfs");  // a pool is no block device, yet it is a disk's file system
+  }
+
+  std::set<std::string, std::less<>> device_, nodev_;
+};
+
+// The physical-device partitions of /proc/self/mounts, parsed again only when the kernel
+// signals (POLLPRI on the open table) that something was mounted or unmounted: generating
+// the table is the dearest part of a reading.
+class MountTable {
+ public:
+  std::vector<PartitionEntry> partitions() {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) {
+      fd_ = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) fail(errno, "/proc/self/mounts");
+    } else {
+      // The kernel reports a change once per open table, as POLLERR | POLLPRI.
+      pollfd p{fd_, POLLPRI, 0};
+      if (::poll(&p, 1, 0) >= 0 && !(p.revents & (POLLERR | POLLPRI))) return cached_;
+    }
+    cached_ = parse(read_all());
+    return cached_;
+  }
+
+ private:
+  std::string read_all() {
+    std::string text;
+    char buf[16384];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno, "/proc/self/mounts");
+      }
+      if (n == 0) return text;
+      text.append(buf, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+
+  std::vector<PartitionEntry> parse(const std::string& table) {
+    std::vector<PartitionEntry> out;
+    for_each_line(table, [&](std::string_view line) {
+      const auto f = split_blanks(line);
+      if (f.size() < 3 || f[0] == "none") return false;
+      const std::string type = unescape_mount_field(f[2]);
+      if (!types_.is_device_type(type)) return false;
+      out.push_back({unescape_mount_field(f[0]), unescape_mount_field(f[1]), type});
+      return false;
+    });
+    return out;
+  }
+
+  std::mutex mutex_;
+  int fd_ = -1;  // kept open for the life of the process: its POLLPRI tells of changes
+  std::vector<PartitionEntry> cached_;
+  FsTypes types_;
+};
 
 utsname uname_or_fail() {
   utsname u{};
@@ -181,10 +261,15 @@ class LinuxReadings final : public SystemReadings {
   }
 
   std::optional<double> cpu_clock_mhz() override {
-    std::error_code ec;
-    const char* freq = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq";
-    if (std::filesystem::exists(freq, ec)) {
-      return parse_double(trim(read_text(freq)), "clock") / 1000.0;  // kHz
+    // A frequency driver, when there is one, gives the live clock cheaply; without one it
+    // will not appear later, so its absence is remembered.
+    if (has_cpufreq_.load(std::memory_order_relaxed)) {
+      try {
+        return parse_double(trim(read_text(CPUFREQ)), "clock") / 1000.0;  // kHz
+      } catch (const std::system_error& e) {
+        if (e.code() != std::errc::no_such_file_or_directory) throw;
+        has_cpufreq_.store(false, std::memory_order_relaxed);
+      }
     }
     std::optional<double> mhz;
     scan_cpuinfo([&](std::string_view line) {
@@ -197,19 +282,7 @@ class LinuxReadings final : public SystemReadings {
     return mhz;
   }
 
-  std::vector<PartitionEntry> partitions() override {
-    const auto types = device_fs_types();
-    std::vector<PartitionEntry> out;
-    for_each_line(read_text("/proc/self/mounts"), [&](std::string_view line) {
-      const auto f = split_blanks(line);
-      if (f.size() < 3) return false;
-      if (f[0] == "none" || !types.contains(f[2])) return false;
-      out.push_back(
-          {unescape_mount_field(f[0]), unescape_mount_field(f[1]), unescape_mount_field(f[2])});
-      return false;
-    });
-    return out;
-  }
+  std::vector<PartitionEntry> partitions() override { return mounts_.partitions(); }
 
   DiskUsageReading disk_usage(const std::string& mount) override {
     struct statvfs s {};
@@ -228,16 +301,13 @@ class LinuxReadings final : public SystemReadings {
   }
 
   double boot_time() override {
-    std::optional<double> btime;
-    for_each_line(read_text("/proc/stat"), [&](std::string_view line) {
-      if (line.substr(0, 6) == "btime ") {
-        btime = parse_double(trim(line.substr(6)), "boot time");
-        return true;
-      }
-      return false;
-    });
-    if (!btime) throw std::runtime_error("/proc/stat: no btime");
-    return *btime;
+    // Wall-clock time now minus the time since boot (suspended time included): the same
+    // figure as the kernel's "btime", without generating /proc/stat.
+    timespec real{}, since_boot{};
+    if (::clock_gettime(CLOCK_REALTIME, &real) != 0) fail(errno, "clock_gettime");
+    if (::clock_gettime(CLOCK_BOOTTIME, &since_boot) != 0) fail(errno, "clock_gettime");
+    return static_cast<double>(real.tv_sec - since_boot.tv_sec) +
+           static_cast<double>(real.tv_nsec - since_boot.tv_nsec) / 1e9;
   }
 
   std::string host_name() override { return uname_or_fail().nodename; }
@@ -295,6 +365,11 @@ class LinuxReadings final : public SystemReadings {
   }
 
  private:
+  static constexpr const char* CPUFREQ = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq";
+
+  MountTable mounts_;
+  std::atomic<bool> has_cpufreq_{true};
+
   // Reads /proc/cpuinfo only as far as `fn` needs: the kernel builds it processor by
   // processor, and a large machine's whole text is slow to make.
   template <class Fn>
@@ -302,7 +377,8 @@ class LinuxReadings final : public SystemReadings {
     const int fd = ::open("/proc/cpuinfo", O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail(errno, "/proc/cpuinfo");
     std::string pending;
-    char buf[8192];
+    // Small reads: the kernel makes only as many processors' entries as a read asks for.
+    char buf[1024];
     bool done = false;
     while (!done) {
       const ssize_t n = ::read(fd, buf, sizeof buf);

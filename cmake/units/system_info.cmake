@@ -7,7 +7,7 @@ velmo_unit(velmo_system_info
           platform/stats_linux.cpp platform/stats_win32.cpp
           platform/win32_error_win32.cpp
   DEPS velmo_common
-  SYSTEM_LIBS $<$<PLATFORM_ID:Windows>:powrprof advapi32 ntdll>)
+  SYSTEM_LIBS $<$<PLATFORM_ID:Windows>:powrprof advapi32>)
 
 velmo_test(system_info_test
   SOURCES tests/unit/hardware_info_test.cpp tests/unit/live_stats_test.cpp

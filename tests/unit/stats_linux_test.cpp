@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 
 #include "core/system_info.h"
 #include "platform/stats.h"
@@ -29,6 +30,13 @@ TEST(LinuxReadings, GiveSaneFiguresForThisMachine) {
   const double boot = r.boot_time();
   EXPECT_GT(boot, 1e9);
   EXPECT_LT(boot, static_cast<double>(std::time(nullptr)));
+  std::ifstream stat("/proc/stat");
+  std::string word;
+  double btime = 0;
+  while (stat >> word) {
+    if (word == "btime" && stat >> btime) break;
+  }
+  EXPECT_NEAR(boot, btime, 2.0) << "the kernel's own boot time";
   EXPECT_GE(r.logical_cores(), 1);
   EXPECT_GE(r.physical_cores(), 1);
   EXPECT_LE(r.physical_cores(), r.logical_cores());
