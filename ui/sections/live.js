@@ -201,6 +201,11 @@
     tickClock();
   }
 
+  // Dots only while the line is too short to be seen (the first seconds after a start or gap).
+  function fewPoints(u, seriesIdx, i0, i1) {
+    return i1 - i0 < 4;
+  }
+
   function makeChart() {
     if (chart || typeof window.uPlot !== 'function') return;
     const axisFont = '12px system-ui, "Segoe UI", sans-serif';
@@ -230,8 +235,8 @@
       },
       series: [
         {},
-        { label: 'Procesor', stroke: CPU_COLOR, width: 2, fill: 'rgba(90,162,255,0.10)', points: { show: false } },
-        { label: 'Pamięć', stroke: RAM_COLOR, width: 2, points: { show: false } },
+        { label: 'Procesor', stroke: CPU_COLOR, width: 2, fill: 'rgba(90,162,255,0.10)', points: { size: 5, show: fewPoints } },
+        { label: 'Pamięć', stroke: RAM_COLOR, width: 2, points: { size: 5, show: fewPoints } },
       ],
       axes: [
         {

@@ -32,7 +32,7 @@
     refs.refresh.addEventListener('click', function () { load(); });
     root.querySelector('#startup-actions').appendChild(refs.refresh);
 
-    refs.filter = el('input', { className: 'input', attrs: { id: 'startup-filter', type: 'search', placeholder: 'Filtruj po nazwie, poleceniu lub lokalizacji', 'aria-label': 'Filtruj elementy autostartu', autocomplete: 'off', spellcheck: 'false' } });
+    refs.filter = el('input', { className: 'input', attrs: { id: 'startup-filter', type: 'search', placeholder: 'Filtruj po nazwie lub poleceniu', 'aria-label': 'Filtruj elementy autostartu', autocomplete: 'off', spellcheck: 'false' } });
     refs.filter.addEventListener('input', renderList);
 
     const seg = el('div', { className: 'segmented', attrs: { role: 'radiogroup', 'aria-label': 'Pokaż elementy' } });
