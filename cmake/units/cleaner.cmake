@@ -20,3 +20,6 @@ velmo_test(cleaner_concurrency_test
   SOURCES tests/unit/cleaner_concurrency_test.cpp
   DEPS velmo_cleaner
   LABELS "unit;concurrency")
+
+# The five cleaner operations through the bridge (velmo_api comes from the hosts' unit).
+velmo_test(api_cleaner_test SOURCES tests/unit/api_cleaner_test.cpp DEPS velmo_api)
