@@ -14,11 +14,23 @@
 
 namespace velmo {
 
+// Windows' own values. <windows.h> defines the same names as macros of the same values; a
+// file that has included it uses those.
+#ifndef SW_HIDE
 inline constexpr std::int32_t SW_HIDE = 0;
+#endif
+#ifndef SW_SHOWNORMAL
 inline constexpr std::int32_t SW_SHOWNORMAL = 1;
+#endif
+#ifndef SEE_MASK_NOCLOSEPROCESS
 inline constexpr std::uint32_t SEE_MASK_NOCLOSEPROCESS = 0x40;
+#endif
+#ifndef INFINITE
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
+#endif
+#ifndef ERROR_CANCELLED
 inline constexpr std::uint32_t ERROR_CANCELLED = 1223;
+#endif
 
 // How an elevated start behaves; given by name: {.wait = true, .hidden = true}.
 struct ElevatedStart {
