@@ -57,6 +57,11 @@ WebKitWebView* make_view(Api& api, const WindowSettings& s, const std::string* p
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // A page of text, tables and one small chart gains nothing from GPU compositing. Drawing in
+  // software halves the web process (about 100 MiB less PSS), answers sooner, and draws on
+  // displays without GPU access (a virtual display showed nothing at all with it on).
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   attach_bridge(content, view, api, *page_uri);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy),

@@ -7,8 +7,9 @@ velmo_unit(velmo_window_base
   SOURCES app/resource_path.cpp app/resource_base_linux.cpp app/resource_base_win32.cpp
           app/call_pool.cpp
   DEPS velmo_common)
-velmo_test(window_base_test SOURCES tests/unit/window_base_test.cpp DEPS velmo_window_base
-  LABELS unit concurrency)
+velmo_test(window_base_test SOURCES tests/unit/window_base_test.cpp DEPS velmo_window_base)
+velmo_test(call_pool_test SOURCES tests/unit/call_pool_test.cpp DEPS velmo_window_base
+  LABELS concurrency)
 
 if(VELMO_BUILD_WINDOW)
   find_package(PkgConfig REQUIRED)
