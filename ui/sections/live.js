@@ -215,6 +215,8 @@
       width: Math.max(300, refs.chartBox.clientWidth),
       height: 240,
       legend: { show: false },
+      // Room on the right for the newest time label, none wasted below the axis.
+      padding: [16, 32, 8, 0],
       hooks: {
         setCursor: [
           function (u) {
@@ -244,7 +246,7 @@
           font: axisFont,
           grid: grid,
           ticks: ticks,
-          size: 36,
+          size: 30,
           space: 80,
           values: function (u, splits, axisIdx, space, incr) {
             return splits.map(function (v) { return incr < 60 ? F.clock(new Date(v * 1000)) : F.shortClock(new Date(v * 1000)); });
