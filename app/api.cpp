@@ -98,6 +98,17 @@ ApiResult Api::empty_recycle_bin() {
                [this] { return cleaner.empty_recycle_bin(); });
 }
 
+ApiResult Api::get_startup_items() {
+  return _safe("get_startup_items", StartupService::LIST_ITEMS_SITE,
+               [this] { return startup.list_items(); });
+}
+
+ApiResult Api::set_startup_enabled(const Json& item_id, const Json& enabled) {
+  const bool on = truthy(enabled);
+  return _safe("set_startup_enabled", StartupService::SET_ENABLED_SITE,
+               [&] { return startup.set_enabled(item_id, on); });
+}
+
 ApiResult Api::run_tool(const Json& tool_id) {
   return _safe("run_tool", ToolsService::RUN_SITE, [&] { return tools.run(tool_id); });
 }

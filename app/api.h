@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "core/cleaner.h"
 #include "core/json.h"
+#include "core/startup.h"
 #include "core/tools.h"
 
 namespace velmo {
@@ -26,6 +27,8 @@ class Api {
   ApiResult scan_cleaner();
   ApiResult clean_categories(const Json& category_ids);
   ApiResult empty_recycle_bin();
+  ApiResult get_startup_items();
+  ApiResult set_startup_enabled(const Json& item_id, const Json& enabled);
   ApiResult run_tool(const Json& tool_id);
 
   // Builds the failure envelope for `e` as `_safe` would; hosts use it for their own errors
@@ -42,6 +45,7 @@ class Api {
  public:
   // The services, built in this order and kept for the whole run.
   CleanerService cleaner;
+  StartupService startup;
   ToolsService tools;
 };
 

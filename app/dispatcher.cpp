@@ -22,6 +22,9 @@ const Operation OPERATIONS[] = {
     {"scan_cleaner", 0, [](Api& a, const Json&) { return a.scan_cleaner(); }},
     {"clean_categories", 1, [](Api& a, const Json& args) { return a.clean_categories(args[0]); }},
     {"empty_recycle_bin", 0, [](Api& a, const Json&) { return a.empty_recycle_bin(); }},
+    {"get_startup_items", 0, [](Api& a, const Json&) { return a.get_startup_items(); }},
+    {"set_startup_enabled", 2,
+     [](Api& a, const Json& args) { return a.set_startup_enabled(args[0], args[1]); }},
     {"run_tool", 1, [](Api& a, const Json& args) { return a.run_tool(args[0]); }},
 };
 
