@@ -1,5 +1,6 @@
-#include <powrprof.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <powrprof.h>
 
 #include <bit>
 #include <chrono>

@@ -31,6 +31,8 @@ if(WIN32)
   # it first: echoes what it was given, or plays a failure chosen by the test.
   add_executable(fake_powershell tests/win/fake_powershell.cpp)
   set_target_properties(fake_powershell PROPERTIES OUTPUT_NAME powershell)
+  target_include_directories(fake_powershell SYSTEM PRIVATE ${VELMO_JSON_INCLUDE})
+  target_link_libraries(fake_powershell PRIVATE shell32)
   velmo_test(system_info_win_test
     SOURCES tests/win/process_win_test.cpp tests/win/hardware_info_win_test.cpp
     DEPS velmo_system_info
