@@ -16,8 +16,12 @@ namespace {
 
 constexpr const char* JSON_TYPE = "application/json; charset=utf-8";
 
+// A header given more than once reads as empty, which every rule refuses: two Host or Origin
+// lines must not let one pass the check while the other is the one that counts.
 std::optional<std::string_view> header(const httplib::Request& req, const char* name) {
-  if (!req.has_header(name)) return std::nullopt;
+  const size_t count = req.get_header_value_count(name);
+  if (count == 0) return std::nullopt;
+  if (count > 1) return std::string_view();
   // The value lives in the request's own header map for the whole handler.
   const auto it = req.headers.find(name);
   return std::string_view(it->second);

@@ -169,6 +169,22 @@ TEST_F(WebServerTest, BridgeRefusesCallsThatFailAnyRule) {
   EXPECT_EQ(large->status, 413);
 }
 
+TEST_F(WebServerTest, RepeatedHeadersAreRefused) {
+  const std::string body = R"({"op":"get_live_stats","args":[]})";
+  const std::string head =
+      "POST /api/call HTTP/1.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\nConnection: close\r\n";
+  const std::string host = "Host: " + this->host() + "\r\n";
+  const std::string token = "X-Velmo-Token: " + TOKEN + "\r\n";
+  EXPECT_TRUE(raw(head + host + token + "\r\n" + body).starts_with("HTTP/1.1 200"));
+  EXPECT_TRUE(raw(head + host + "Host: evil.example\r\n" + token + "\r\n" + body)
+                  .starts_with("HTTP/1.1 421"));
+  EXPECT_TRUE(raw(head + host + token + "Origin: " + origin() +
+                  "\r\nOrigin: http://evil.example\r\n\r\n" + body)
+                  .starts_with("HTTP/1.1 403"));
+}
+
 TEST_F(WebServerTest, PageFilesAreRefusedToForeignHostsToo) {
   auto r = client_->Get("/", {{"Host", "evil.example:" + std::to_string(port_)}});
   ASSERT_TRUE(r);
