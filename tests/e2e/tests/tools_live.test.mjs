@@ -36,14 +36,19 @@ test('live figures are polled and change over time', async () => {
   await showSection(page, section('live'));
   await page.waitForFunction(() => /\d/.test(document.querySelector('.stat-cpu .stat-value')?.textContent || ''));
 
+  // The program's figures only: the clock card is the page's own.
   const read = () =>
     page.evaluate(() =>
-      ['.stat-cpu', '.stat-ram', '.stat-clock', '.stat-uptime']
+      ['.stat-cpu', '.stat-ram', '.stat-uptime']
         .map((s) => document.querySelector(s)?.innerText.replace(/\s+/g, ' '))
         .join(' | ')
     );
-  // Some load of our own so the CPU figure has something to show.
-  const burner = spawn(process.execPath, ['-e', 'const end = Date.now() + 2500; while (Date.now() < end) {}']);
+  // Load of our own so the figures have something to show even on a machine already at full
+  // CPU: a gibibyte held (and touched) for a few seconds moves the memory figure.
+  const burner = spawn(process.execPath, [
+    '-e',
+    'const b = Buffer.alloc(1 << 30, 1); const end = Date.now() + 3000; while (Date.now() < end) b[0]++;',
+  ]);
   const seen = new Set();
   const started = Date.now();
   while (Date.now() - started < 6000) {
