@@ -51,4 +51,4 @@ esac
 mkdir -p "$SCRATCH/runner/home" "$SCRATCH/runner/tmp"
 HOME=$SCRATCH/runner/home TMPDIR=$SCRATCH/runner/tmp \
   E2E_URL=${LINE#Velmorastine: } E2E_WORLD=$SCRATCH/world E2E_SCRATCH=$SCRATCH E2E_ARTIFACTS=$ARTIFACTS \
-  node --test --test-concurrency=1 "$E2E"/tests/*.test.mjs
+  node --test --test-concurrency=1 --test-timeout=300000 "$E2E"/tests/*.test.mjs
