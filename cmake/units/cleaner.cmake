@@ -12,7 +12,7 @@ velmo_unit(velmo_cleaner
 velmo_test(cleaner_test
   SOURCES tests/unit/wildcard_test.cpp tests/unit/cleaner_table_test.cpp
           tests/unit/cleaner_scan_test.cpp tests/unit/cleaner_clean_test.cpp
-          tests/unit/cleaner_race_test.cpp
+          tests/unit/cleaner_race_posix.cpp tests/unit/cleaner_links_posix.cpp
   DEPS velmo_cleaner)
 
 # Several threads at once; the test command also runs these under ThreadSanitizer.

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include "platform/text.h"
 #include "tests/unit/cleaner_fixture.h"
 
@@ -89,38 +87,6 @@ TEST_F(CleanTest, FailuresAreCountedAndUnreadableFoldersCountNowhere) {
   EXPECT_TRUE(fs::exists(temp() / "locked/inside"));
   EXPECT_TRUE(fs::exists(temp() / "pinned/kept"));
   EXPECT_TRUE(fs::exists(temp() / "cannot-remove"));
-}
-
-TEST_F(CleanTest, LinksAreNeverDeletedEnteredOrRemoved) {
-  write_file(outside() / "target.dmp", 5);
-  write_file(outside() / "dir/inner.dmp", 5);
-  fs::create_directories(outside() / "empty");
-  write_file(crash_dumps() / "real.dmp", 1);
-  fs::create_symlink(outside() / "target.dmp", crash_dumps() / "file-link.dmp");
-  fs::create_directory_symlink(outside() / "dir", crash_dumps() / "dir-link");
-  fs::create_directory_symlink(outside() / "empty", crash_dumps() / "empty-link");
-  ASSERT_EQ(::mkfifo((crash_dumps() / "pipe.dmp").c_str(), 0600), 0);
-  auto c = make();
-  const Json report = c->clean(ids({"crash_dumps"}));
-  EXPECT_EQ(report["deleted_files"], 1);
-  EXPECT_EQ(report["failed"], 0);
-  EXPECT_TRUE(fs::is_symlink(crash_dumps() / "file-link.dmp"));
-  EXPECT_TRUE(fs::is_symlink(crash_dumps() / "dir-link"));
-  EXPECT_TRUE(fs::is_symlink(crash_dumps() / "empty-link"));
-  EXPECT_TRUE(fs::exists(crash_dumps() / "pipe.dmp"));
-  EXPECT_TRUE(fs::exists(outside() / "target.dmp"));
-  EXPECT_TRUE(fs::exists(outside() / "dir/inner.dmp"));
-  EXPECT_TRUE(fs::exists(outside() / "empty"));
-}
-
-TEST_F(CleanTest, CategoryFolderThatIsALinkIsCleanedThroughButStays) {
-  write_file(outside() / "dumps/a.dmp", 4);
-  write_file(outside() / "dumps/sub/b.dmp", 4);
-  fs::create_directory_symlink(outside() / "dumps", local() / "CrashDumps");
-  auto c = make();
-  EXPECT_EQ(c->clean(ids({"crash_dumps"}))["deleted_files"], 2);
-  EXPECT_TRUE(fs::is_symlink(local() / "CrashDumps"));
-  EXPECT_TRUE(fs::is_empty(outside() / "dumps"));
 }
 
 TEST_F(CleanTest, CategoryPathThatIsAFileContributesZeros) {

@@ -74,12 +74,15 @@ class StepRecorder {
 
 class CleanerTest : public ::testing::Test {
  protected:
-  fs::path temp() const { return env_.dir("temp"); }
-  fs::path windows_temp() const { return env_.dir("windows/Temp"); }
-  fs::path local() const { return env_.dir("local"); }
-  fs::path crash_dumps() const { return env_.dir("local/CrashDumps"); }
-  fs::path explorer() const { return env_.dir("local/Microsoft/Windows/Explorer"); }
-  fs::path outside() const { return env_.dir("outside"); }
+  // Scratch folders (created on first use), written with the platform's separators as the
+  // cleaner writes the paths it builds.
+  fs::path dir(const char* rel) const { return fs::path(env_.dir(rel)).make_preferred(); }
+  fs::path temp() const { return dir("temp"); }
+  fs::path windows_temp() const { return dir("windows/Temp"); }
+  fs::path local() const { return dir("local"); }
+  fs::path crash_dumps() const { return dir("local/CrashDumps"); }
+  fs::path explorer() const { return dir("local/Microsoft/Windows/Explorer"); }
+  fs::path outside() const { return dir("outside"); }
 
   std::unique_ptr<CleanerService> make(bool is_windows = false) {
     return std::make_unique<CleanerService>(fs_, bin_, is_windows);

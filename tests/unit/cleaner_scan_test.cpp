@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include "platform/text.h"
 #include "tests/unit/cleaner_fixture.h"
 
@@ -164,27 +162,6 @@ TEST_F(ScanTest, TemporaryFolderEqualToWindowsTempCountsTwice) {
     EXPECT_EQ(result(last["results"], id)["files"], 2) << id;
     EXPECT_EQ(result(last["results"], id)["size"], 30) << id;
   }
-}
-
-TEST_F(ScanTest, LinksAreNeverCandidatesNorEnteredButACategoryLinkIsScannedThrough) {
-  write_file(outside() / "target.txt", 100);
-  write_file(outside() / "dir/inner.txt", 100);
-  write_file(outside() / "dumps/through.dmp", 9);
-  write_file(temp() / "real.txt", 1);
-  fs::create_symlink(outside() / "target.txt", temp() / "file-link.txt");
-  fs::create_directory_symlink(outside() / "dir", temp() / "dir-link");
-  fs::create_symlink(outside() / "missing", temp() / "dangling");
-  ASSERT_EQ(::mkfifo((temp() / "pipe").c_str(), 0600), 0);  // belongs to some program
-  fs::create_directories(local());
-  fs::create_directory_symlink(outside() / "dumps", local() / "CrashDumps");
-  auto c = make();
-  const Json last = run_background(*c);
-  EXPECT_EQ(result(last["results"], "user_temp")["files"], 1);
-  EXPECT_EQ(result(last["results"], "user_temp")["size"], 1);
-  EXPECT_EQ(result(last["results"], "crash_dumps")["files"], 1);
-  EXPECT_EQ(result(last["results"], "crash_dumps")["size"], 9);
-  for (const auto& s : rec_.steps())
-    EXPECT_EQ(s.current_path.find("dir-link" + std::string(1, NATIVE_SEP)), std::string::npos);
 }
 
 TEST_F(ScanTest, UnreadableFolderIsSkippedAndUnmeasurableFileCountsAsScannedOnly) {

@@ -61,7 +61,8 @@ TEST_F(CleanerTest, BrowserProfilesAreFoundByExactName) {
   fs::create_directories(edge / "Profile 1/Code Cache");
   write_file(edge / "Profile 12/Cache");
   // None of these is a profile folder.
-  for (const char* name : {"Profile", "profile 1", "Guest Profile", "System Profile", "default"})
+  // (Names that differ from a real profile only in case cannot stand beside it on Windows.)
+  for (const char* name : {"Profile", "profile 3", "Guest Profile", "System Profile", "default 1"})
     fs::create_directories(edge / name / "Cache");
   const fs::path chrome = local() / "Google/Chrome/User Data";
   write_file(chrome / "Default");  // a file, not a folder
@@ -73,9 +74,10 @@ TEST_F(CleanerTest, BrowserProfilesAreFoundByExactName) {
   std::sort(sorted.begin(), sorted.end());
   const std::string e = c->local + NATIVE_SEP + join_path("Microsoft", "Edge/User Data");
   auto in_edge = [&](const char* rel) { return join_path(e, rel); };
-  EXPECT_EQ(sorted, (std::vector<std::string>{in_edge("Default/Cache"), in_edge("Default/GPUCache"),
-                                              in_edge("Profile 1/Code Cache"),
-                                              in_edge("Profile 12/Cache")}));
+  std::vector<std::string> expected{in_edge("Default/Cache"), in_edge("Default/GPUCache"),
+                                    in_edge("Profile 1/Code Cache"), in_edge("Profile 12/Cache")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);
   // One profile's folders stand together, in the order Cache, Code Cache, GPUCache.
   const auto cache = std::find(found.begin(), found.end(), in_edge("Default/Cache"));
   ASSERT_NE(cache, found.end());
