@@ -15,4 +15,6 @@ velmo_test(tools_test SOURCES tests/unit/tools_test.cpp DEPS velmo_tools)
 if(WIN32)
   # Against the real shell and programs of the Windows system the tests run on (Wine here).
   velmo_test(tools_win_test SOURCES tests/win/tools_win_test.cpp DEPS velmo_tools LABELS wine)
+  # The same through the bridge, as the page receives it.
+  velmo_test(run_tool_win_test SOURCES tests/win/run_tool_win_test.cpp DEPS velmo_api LABELS wine)
 endif()
