@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/process.h"
@@ -64,14 +65,15 @@ struct Reader {
   std::string* sink = nullptr;
   Handle event{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   OVERLAPPED ov{};
-  char buf[65536];
+  std::vector<char> buf = std::vector<char>(65536);  // on the heap: callers' threads may be small
   bool open = true;
   bool pending = false;
 
   void start() {
     ov = OVERLAPPED{};
     ov.hEvent = event.get();
-    if (ReadFile(pipe, buf, sizeof buf, nullptr, &ov) || GetLastError() == ERROR_IO_PENDING) {
+    if (ReadFile(pipe, buf.data(), static_cast<DWORD>(buf.size()), nullptr, &ov) ||
+        GetLastError() == ERROR_IO_PENDING) {
       pending = true;  // a read that completed at once still signals the event
     } else {
       open = false;  // ERROR_BROKEN_PIPE: the child's end is closed
@@ -81,7 +83,7 @@ struct Reader {
     DWORD got = 0;
     pending = false;
     if (GetOverlappedResult(pipe, &ov, &got, FALSE))
-      sink->append(buf, got);
+      sink->append(buf.data(), got);
     else
       open = false;
   }
