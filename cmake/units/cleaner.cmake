@@ -23,3 +23,9 @@ velmo_test(cleaner_concurrency_test
 
 # The five cleaner operations through the bridge (velmo_api comes from the hosts' unit).
 velmo_test(api_cleaner_test SOURCES tests/unit/api_cleaner_test.cpp DEPS velmo_api)
+
+if(WIN32)
+  # Windows' own refusals and the shell's recycle bin, under Wine.
+  velmo_test(cleaner_win_test SOURCES tests/win/cleaner_win_test.cpp DEPS velmo_cleaner
+    LABELS wine)
+endif()
