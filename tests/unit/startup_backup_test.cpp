@@ -31,6 +31,8 @@ TEST(StartupState, WithoutAppDataTheFolderIsBelowHome) {
 }
 
 TEST(StartupState, AnEmptyAppDataMeansTheWorkingFolder) {
+  // The C runtime of Windows removes a variable that is set to an empty text.
+  if (IS_WINDOWS) GTEST_SKIP() << "an empty variable cannot be set here";
   StartupScratch s;
   ScratchEnv::set("APPDATA", "");
   const auto old = std::filesystem::current_path();

@@ -302,7 +302,9 @@ TEST(StartupSwitchingWindowsPaths, PathsUseBackslashesWhenPlayingWindows) {
   EXPECT_EQ(folder,
             s.env.dir("programdata") + "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup");
   // On Linux the backslashes are part of one name beside the scratch folder, which is
-  // enough to rename it.
+  // enough to rename it; on Windows they are separators and the folder must exist.
+  std::filesystem::create_directories(
+      std::filesystem::path(std::u8string(folder.begin(), folder.end())));
   StartupScratch::touch(folder + "\\x.lnk");
   EXPECT_EQ(svc->set_enabled("file|" + folder + "\\x.lnk", false)["path"],
             folder + "\\x.lnk.velmodisabled");
