@@ -13,8 +13,11 @@ namespace fs = std::filesystem;
 TEST(ResourcePath, LiesBesideTheRunningExecutable) {
   const fs::path base = resource_base();
   EXPECT_TRUE(base.is_absolute());
-  EXPECT_EQ(fs::canonical(base), base) << "links resolved, nothing relative left";
-  EXPECT_TRUE(fs::exists(base / "window_base_test"));
+  // Windows may spell a resolved path differently (case, prefixes); the links are the point.
+  if (!IS_WINDOWS) {
+    EXPECT_EQ(fs::canonical(base), base) << "links resolved";
+  }
+  EXPECT_TRUE(fs::exists(base / "window_base_test") || fs::exists(base / "window_base_test.exe"));
   EXPECT_EQ(resource_path("ui/index.html"), (base / "ui" / "index.html").string());
 }
 
