@@ -22,10 +22,12 @@ TEST(CallLanes, LongCallsHaveTheirOwnLane) {
     EXPECT_EQ(lane_for_operation(op), CallLane::quick) << op;
 }
 
+constexpr auto GUARD = std::chrono::seconds(20);  // only stops a broken pool from hanging
+
 // Holds jobs until released, so a test can fill a lane with calls that "block for long".
 class Gate {
  public:
-  void wait() const { _open.wait(); }
+  void wait() const { _open.wait_for(GUARD); }  // bounded: a failed test must not hang
   void open() { _promise.set_value(); }
 
  private:
@@ -33,13 +35,14 @@ class Gate {
   std::shared_future<void> _open = _promise.get_future().share();
 };
 
-constexpr auto GUARD = std::chrono::seconds(20);  // only stops a broken pool from hanging
-
+// Everything the jobs touch is declared before the pool, so the pool (which joins its threads)
+// goes first.
 TEST(CallPool, QuickCallsRunWhileEveryLongCallIsBlocked) {
-  CallPool pool({2, 8}, {3, 2});
   Gate gate;
   std::atomic<int> long_started{0};
   std::vector<std::promise<void>> started(3);
+  std::promise<void> quick_done;
+  CallPool pool({2, 8}, {3, 2});
   for (auto& s : started) {
     ASSERT_TRUE(pool.submit(CallLane::slow, [&gate, &long_started, &s] {
       ++long_started;
@@ -50,14 +53,12 @@ TEST(CallPool, QuickCallsRunWhileEveryLongCallIsBlocked) {
   for (auto& s : started) ASSERT_EQ(s.get_future().wait_for(GUARD), std::future_status::ready);
   EXPECT_EQ(long_started, 3) << "the slow lane grows to its cap";
 
-  std::promise<void> quick_done;
   ASSERT_TRUE(pool.submit(CallLane::quick, [&] { quick_done.set_value(); }));
   EXPECT_EQ(quick_done.get_future().wait_for(GUARD), std::future_status::ready);
   gate.open();
 }
 
 TEST(CallPool, RefusesBeyondTheQueueBoundAndRunsWhatItAccepted) {
-  CallPool pool({1, 1}, {1, 2});
   Gate gate;
   std::atomic<int> ran{0};
   auto job = [&] {
@@ -65,6 +66,8 @@ TEST(CallPool, RefusesBeyondTheQueueBoundAndRunsWhatItAccepted) {
     ++ran;
   };
   std::promise<void> first_started;
+  std::promise<void> last;
+  CallPool pool({1, 1}, {1, 2});
   ASSERT_TRUE(pool.submit(CallLane::slow, [&] {
     first_started.set_value();
     job();
@@ -74,7 +77,6 @@ TEST(CallPool, RefusesBeyondTheQueueBoundAndRunsWhatItAccepted) {
   EXPECT_TRUE(pool.submit(CallLane::slow, job));
   EXPECT_FALSE(pool.submit(CallLane::slow, job)) << "one thread busy, two waiting: full";
 
-  std::promise<void> last;
   ASSERT_TRUE(pool.submit(CallLane::quick, [&] { last.set_value(); }))
       << "a full slow lane does not refuse quick calls";
   gate.open();
