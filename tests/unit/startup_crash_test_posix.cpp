@@ -37,7 +37,8 @@ const std::vector<Seeded>& seeded() {
   return values;
 }
 
-[[noreturn]] void switch_forever(const std::string& registry_file, unsigned seed) {
+// Writes one byte to `progress` after every call, so the parent knows the child is at work.
+[[noreturn]] void switch_forever(const std::string& registry_file, unsigned seed, int progress) {
   MemoryRegistry registry(registry_file);
   StartupService service(registry, false);
   std::mt19937 rng(seed);
@@ -48,6 +49,8 @@ const std::vector<Seeded>& seeded() {
     } catch (...) {
       // Switching off a value that is off already fails at its query; that is expected.
     }
+    const char tick = 1;
+    if (write(progress, &tick, 1) != 1) _exit(3);
   }
 }
 
@@ -108,15 +111,29 @@ TEST(StartupCrash, KilledAtRandomMomentsNothingIsLost) {
   int rounds_with_changes = 0;
   std::string last = StartupScratch::read(registry_file) + StartupScratch::read(backup_file);
   for (int round = 0; round < KILLS; ++round) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) switch_forever(registry_file, seed + static_cast<unsigned>(round));
-    // From "before it has read anything" to "in the middle of many switches".
-    usleep(std::uniform_int_distribution<useconds_t>(0, 50000)(rng));
-    ASSERT_EQ(kill(child, SIGKILL), 0);
+    if (child == 0) {
+      close(pipe_fds[0]);
+      switch_forever(registry_file, seed + static_cast<unsigned>(round), pipe_fds[1]);
+    }
+    close(pipe_fds[1]);
+    // Let it finish a few calls (none at all in some rounds), then kill it a random moment
+    // later: usually in the middle of the next one.
+    bool working = true;
+    for (int calls = std::uniform_int_distribution<int>(0, 3)(rng); working && calls > 0; --calls) {
+      char tick;
+      working = read(pipe_fds[0], &tick, 1) == 1;
+    }
+    if (working) usleep(std::uniform_int_distribution<useconds_t>(0, 10000)(rng));
+    kill(child, SIGKILL);
+    close(pipe_fds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
+    ASSERT_TRUE(working && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the child stopped by itself";
 
     for (const auto& [id, where] : locate(registry_file, backup_file))
       ASSERT_TRUE(where == "registry" || where == "backup")
@@ -125,9 +142,7 @@ TEST(StartupCrash, KilledAtRandomMomentsNothingIsLost) {
     rounds_with_changes += now != last;
     last = now;
   }
-  // The kills must have hit a process at work, not one that had not started yet.
   RecordProperty("rounds_with_changes", rounds_with_changes);
-  EXPECT_GT(rounds_with_changes, KILLS / 4);
 }
 
 }  // namespace
