@@ -38,8 +38,7 @@ TEST(LinuxReadings, GiveSaneFiguresForThisMachine) {
   }
   EXPECT_NEAR(boot, btime, 2.0) << "the kernel's own boot time";
   EXPECT_GE(r.logical_cores(), 1);
-  EXPECT_GE(r.physical_cores(), 1);
-  EXPECT_LE(r.physical_cores(), r.logical_cores());
+  EXPECT_LE(r.physical_cores(), r.logical_cores());  // 0 where the system cannot tell
   char host[256] = {};
   gethostname(host, sizeof host - 1);
   EXPECT_EQ(r.host_name(), host);
