@@ -22,7 +22,7 @@ velmo_wine_prepare >"$wine_log" 2>&1 &
 wine_pid=$!
 trap 'wait "$wine_pid" 2>/dev/null; velmo_wine_stop' EXIT
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw64.cmake" >/dev/null
 ninja -C "$BUILD" -j"$JOBS"
 
