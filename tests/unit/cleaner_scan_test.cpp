@@ -65,6 +65,26 @@ TEST_F(ScanTest, FourJobsGiveTheWorkedProgressValues) {
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(last["results"][i]["size"], sizes[i]) << i;
 }
 
+TEST_F(ScanTest, FolderUpdatesAreThrottledButTheFirstFolderAlwaysReports) {
+  for (int d = 0; d < 300; ++d) fs::create_directories(temp() / ("d" + std::to_string(d)));
+  auto c = make();
+  c->set_scan_observer(rec_.observer());
+  const auto start = std::chrono::steady_clock::now();
+  c->scan();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  size_t at_root = 0, below_root = 0;
+  for (const auto& s : rec_.steps()) {
+    if (!s.named_phase || s.phase != DISCOVERY) continue;  // U1 and U2 only
+    if (s.current_path == temp().string())
+      ++at_root;  // the first job's start, then its folder
+    else if (s.current_path.rfind(temp().string(), 0) == 0)
+      ++below_root;
+  }
+  EXPECT_EQ(at_root, 2u);
+  // At most one folder update per 0.04 s over the whole scan (the first one was at the root).
+  EXPECT_LE(below_root, static_cast<size_t>(elapsed / std::chrono::milliseconds(40)));
+}
+
 TEST_F(ScanTest, SevenJobsAndThreeCandidates) {
   const fs::path profile = local() / "Microsoft/Edge/User Data/Default";
   for (const char* cache : {"Cache", "Code Cache", "GPUCache"})
