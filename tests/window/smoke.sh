@@ -105,11 +105,16 @@ if [ "$STATUS" = 0 ]; then
   python3 "$HERE/check_page.py" "$OUT"; FAILS=$((FAILS + $?))
 fi
 
-# --- 2. With an icon: the window carries it, and can be enlarged freely -----------------------
+# --- 2. With an icon: the window carries it, can be enlarged freely, and quits at once while a
+# background scan is still walking a large temporary folder.
 echo "# window with an icon"
 RES2="$SCRATCH/with icon"
 make_resources "$RES2" yes
-VELMO_TEST_SCRIPT=$HERE/wait_for_resize.js "$RES2/velmorastine" >"$SCRATCH/icon.out" 2>"$SCRATCH/icon.err" &
+python3 -c 'import os,sys
+for d in range(200):
+    p = os.path.join(sys.argv[1], "junk", str(d)); os.makedirs(p)
+    for f in range(100): open(os.path.join(p, f"{f}.tmp"), "w").write("x")' "$TMPDIR"
+VELMO_TEST_SCRIPT=$HERE/enlarge_then_quit.js "$RES2/velmorastine" >"$SCRATCH/icon.out" 2>"$SCRATCH/icon.err" &
 PID=$!; PIDS+=("$PID")
 if WID=$(window_id 40); then
   check "icon set from assets/Velmorastine.ico" \
@@ -119,7 +124,11 @@ if WID=$(window_id 40); then
 else
   fail "window with icon shown"
 fi
-wait_exit "$PID" 40; check "icon run ended normally" test $? = 0
+wait_exit "$PID" 40; STATUS=$?
+check "quit while a scan runs ends the program normally (status $STATUS)" test "$STATUS" = 0
+check "the scan was still running when the program quit" \
+  grep -q '"scan_running":true' "$SCRATCH/icon.out"
+rm -rf "$TMPDIR/junk"
 
 # --- 3. A failed start-up: message on stderr, a dialog, no main window, non-zero status ------
 startup_failure() {  # label; the program's environment is prepared by the caller
