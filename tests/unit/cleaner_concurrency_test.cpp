@@ -91,5 +91,34 @@ TEST_F(ConcurrencyTest, OverlappingStartsStartOneScan) {
   EXPECT_EQ(running_answers.load(), 4);
 }
 
+TEST_F(ConcurrencyTest, ServiceDestroyedWhileScanningWaitsForTheScan) {
+  write_file(temp() / "a", 1);
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, open = false;
+  std::thread opener;
+  {
+    auto c = make();
+    fs_.on_status = [&](const std::string&) {
+      std::unique_lock l(m);
+      entered = true;
+      cv.notify_all();
+      cv.wait_for(l, std::chrono::seconds(30), [&] { return open; });
+    };
+    c->start_scan();
+    {
+      std::unique_lock l(m);
+      cv.wait_for(l, std::chrono::seconds(30), [&] { return entered; });
+    }
+    opener = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::lock_guard g(m);
+      open = true;
+      cv.notify_all();
+    });
+  }  // the destructor returns only after the scan thread has let go of the service
+  opener.join();
+}
+
 }  // namespace
 }  // namespace velmo

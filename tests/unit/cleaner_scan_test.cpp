@@ -294,22 +294,5 @@ TEST_F(ScanTest, SecondStartWhileRunningStartsNothing) {
   EXPECT_EQ(starts, 2u);  // the first scan and the gated one; the second call added none
 }
 
-TEST_F(ScanTest, ServiceDestroyedWhileScanningWaitsForTheScan) {
-  write_file(temp() / "a", 1);
-  Gate gate;
-  std::thread opener;
-  {
-    auto c = make();
-    fs_.on_status = [&](const std::string& p) { gate.hold(p); };
-    c->start_scan();
-    gate.wait_entered();
-    opener = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      gate.open();
-    });
-  }  // the destructor returns only after the scan thread has let go of the service
-  opener.join();
-}
-
 }  // namespace
 }  // namespace velmo
