@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 #include "platform/atomic_file.h"
 #include "platform/env.h"
@@ -197,7 +198,33 @@ void StartupService::_save_backup(const Json& data) const {
   // must leave the file as it was.
   if (holds_binary(data)) throw InvalidValueFailure(NOT_STORABLE);
   const std::string text = to_pretty_json(data, is_windows_ ? "\r\n" : "\n");
+  _keep_damaged_backup();
   write_file_atomically(backup_file, text);
+}
+
+void StartupService::_keep_damaged_backup() const {
+  // A backup that reads as empty is about to be replaced. When that is because the file is
+  // damaged, its saved values would be gone for good: move it aside for a person to recover.
+  // When it cannot be read at all right now (held open by another program), refuse to save
+  // rather than overwrite values we could not see.
+  std::error_code ec;
+  if (!std::filesystem::exists(fs_path(backup_file), ec)) return;
+  std::ifstream in(fs_path(backup_file), std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    throw std::system_error(std::make_error_code(std::errc::io_error),
+                            backup_file + ": nie można odczytać kopii zapasowej");
+  }
+  const std::string content = text.str();
+  if (content.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  if (Json::accept(content)) return;
+  for (int n = 1;; ++n) {
+    const std::string aside = backup_file + ".damaged" + (n > 1 ? "-" + std::to_string(n) : "");
+    if (std::filesystem::exists(fs_path(aside), ec)) continue;
+    rename_no_replace(backup_file, aside);
+    return;
+  }
 }
 
 void StartupService::_gather_registry(Json& items, std::unordered_set<std::string>& seen) {

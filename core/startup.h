@@ -79,6 +79,7 @@ class StartupService {
 
   Json _load_backup() const;
   void _save_backup(const Json& data) const;
+  void _keep_damaged_backup() const;
 
   std::vector<StartupFolder> _startup_folders() const;
 

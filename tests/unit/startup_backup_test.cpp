@@ -65,6 +65,23 @@ TEST(StartupBackup, MissingEmptyDamagedOrUndecodableFilesReadAsEmpty) {
   EXPECT_EQ(svc->_load_backup().dump(), "{\"b\":1,\"a\":2}");  // order kept
 }
 
+// A damaged backup still reads as empty and is replaced at the next save, but the values it
+// held are moved aside instead of being lost; a readable backup is simply replaced.
+TEST(StartupBackup, ADamagedFileIsKeptAsideWhenReplaced) {
+  StartupScratch s;
+  const auto svc = s.service();
+  StartupScratch::write(svc->backup_file, "{\"reg|HKCU|256|x|A\": {\"value\": \"C:\\\\a.exe\"");
+  svc->_save_backup(Json{{"k", 1}});
+  EXPECT_EQ(StartupScratch::read(svc->backup_file), "{\n  \"k\": 1\n}");
+  EXPECT_EQ(StartupScratch::read(svc->backup_file + ".damaged"),
+            "{\"reg|HKCU|256|x|A\": {\"value\": \"C:\\\\a.exe\"");
+  StartupScratch::write(svc->backup_file, "###");
+  svc->_save_backup(Json::object());
+  EXPECT_EQ(StartupScratch::read(svc->backup_file + ".damaged-2"), "###");
+  svc->_save_backup(Json{{"k", 2}});  // the file is sound now: nothing more is set aside
+  EXPECT_FALSE(std::filesystem::exists(svc->backup_file + ".damaged-3"));
+}
+
 TEST(StartupBackup, AnEmptyDocumentIsTwoBracesWithoutLineEnd) {
   StartupScratch s;
   for (bool windows : {false, true}) {
