@@ -81,7 +81,6 @@ def check_live(record):
 
 def check_fallback_fields(r):
     check(r["computer"] != "", "computer empty")
-    check(r["system_type"] != "" and r["os_arch"] == r["system_type"], "machine type")
     check(r["os_caption"] != "" and r["cpu_name"] != "", "os_caption or cpu_name empty")
 
 
@@ -101,6 +100,7 @@ def main():
         check(keys(hw) == HARDWARE_FIELDS, f"inventory members: {keys(hw)}")
         r = as_dict(hw)
         check_fallback_fields(r)
+        check(r["system_type"] != "" and r["os_arch"] == r["system_type"], "machine type")
         check(r["cpu_threads"] >= 1, f"cpu_threads {r['cpu_threads']}")
         check(r["memory"] == [] and r["gpus"] == [] and r["physical_disks"] == [], "lists")
         check(answers[3] == answers[0], "second inventory differs from the first")
@@ -121,6 +121,7 @@ def main():
             check_fallback_fields(r)  # empty in the document, filled by the fallback
             check(r["manufacturer"] == "Fabryka Komputerów Łódź", r["manufacturer"])
             check(r["model"] == "Żubr 3000" and r["os_build"] == "22631", "document texts")
+            check(r["system_type"] == "x64-based PC" and r["os_arch"] == "64-bit", "machine type")
             check(r["cpu_cores"] == 0 and r["cpu_threads"] == 16, "0 from the query stays")
             check(r["motherboard_manufacturer"] == "" and r["bios_manufacturer"] == "",
                   "fields the fallback leaves empty")
