@@ -56,6 +56,7 @@ for stage in "${stages[@]}"; do
       stage_start "page in headless Chromium"
       [ -f "$OUT/native/CMakeCache.txt" ] || { configure "$OUT/native" -DVELMO_TEST_HOOKS=ON; }
       ninja -C "$OUT/native" -j"$JOBS"
+      node --test tests/page/
       bash scripts/test-e2e.sh "$OUT/native"
       ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
