@@ -217,6 +217,7 @@ void StartupService::_keep_damaged_backup() const {
                             backup_file + ": nie można odczytać kopii zapasowej");
   }
   const std::string content = text.str();
+  in.close();  // Windows refuses to rename a file that is still open
   if (content.find_first_not_of(" \t\r\n") == std::string::npos) return;
   if (Json::accept(content)) return;
   for (int n = 1;; ++n) {
