@@ -72,7 +72,8 @@ TEST(StartupBackup, ADamagedFileIsKeptAsideWhenReplaced) {
   const auto svc = s.service();
   StartupScratch::write(svc->backup_file, "{\"reg|HKCU|256|x|A\": {\"value\": \"C:\\\\a.exe\"");
   svc->_save_backup(Json{{"k", 1}});
-  EXPECT_EQ(StartupScratch::read(svc->backup_file), "{\n  \"k\": 1\n}");
+  const std::string le = IS_WINDOWS ? "\r\n" : "\n";
+  EXPECT_EQ(StartupScratch::read(svc->backup_file), "{" + le + "  \"k\": 1" + le + "}");
   EXPECT_EQ(StartupScratch::read(svc->backup_file + ".damaged"),
             "{\"reg|HKCU|256|x|A\": {\"value\": \"C:\\\\a.exe\"");
   StartupScratch::write(svc->backup_file, "###");

@@ -83,6 +83,8 @@ int main() {
   } else if (mode == "sleep") {
     write(R"({"computer":"TOO-LATE"})");
     Sleep(30000);
+  } else if (mode == "nap") {
+    Sleep(2000);  // long enough to show a detached start does not wait, short enough to end
   } else if (mode == "stdin") {
     // Reads standard input to its end: must not wait on the parent's input.
     char buf[256];

@@ -80,7 +80,7 @@ TEST(Win32ProcessRunner, MissingProgramFailsWithTheSystemsMessage) {
 }
 
 TEST(Win32ProcessRunner, DetachedStartReturnsAtOnce) {
-  set_mode("sleep");
+  set_mode("nap");
   ProcessRequest req = powershell({});
   req.capture = false;
   req.wait = false;
