@@ -30,6 +30,17 @@ std::pair<std::string_view, std::string_view> split_name(std::string_view path) 
   return {path.substr(0, root ? cut + 1 : cut), path.substr(cut + 1)};
 }
 
+// U7: the scan ended with a failure; progress, category, counters and results stay.
+ScanUpdate failure_update(std::string message) {
+  ScanUpdate u7;
+  u7.running = false;
+  u7.done = true;
+  u7.error = std::move(message);
+  u7.phase = PHASE_FAILED;
+  u7.current_path = "";
+  return u7;
+}
+
 }  // namespace
 
 void CleanerService::_set_scan_state(const ScanUpdate& update) {
@@ -76,13 +87,7 @@ Json CleanerService::start_scan() {
     t.detach();  // a daemon: the process ends without waiting for it
   } catch (const std::system_error& e) {
     // No thread: say so in the record instead of leaving it "running" for ever.
-    ScanUpdate u7;
-    u7.running = false;
-    u7.done = true;
-    u7.error = e.what();
-    u7.phase = PHASE_FAILED;
-    u7.current_path = "";
-    _set_scan_state(u7);
+    _set_scan_state(failure_update(e.what()));
     throw;
   }
   scan_guard.unlock();
@@ -104,21 +109,9 @@ void CleanerService::_scan_worker(std::shared_ptr<ScanThread> self) {
     u6.results = std::move(results);
     _set_scan_state(u6);
   } catch (const std::exception& e) {
-    ScanUpdate u7;
-    u7.running = false;
-    u7.done = true;
-    u7.error = e.what();
-    u7.phase = PHASE_FAILED;
-    u7.current_path = "";
-    _set_scan_state(u7);
+    _set_scan_state(failure_update(e.what()));
   } catch (...) {
-    ScanUpdate u7;
-    u7.running = false;
-    u7.done = true;
-    u7.error = "";
-    u7.phase = PHASE_FAILED;
-    u7.current_path = "";
-    _set_scan_state(u7);
+    _set_scan_state(failure_update(""));
   }
   // Notified under the lock: once it is released this thread touches the service no more.
   std::lock_guard g(_lifetime_lock);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/failure.h"
+#include "platform/text.h"
 
 namespace velmo {
 namespace {
@@ -20,24 +21,6 @@ std::u16string utf16_units(std::string_view bytes) {
                                      (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
   }
   return units;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 std::string to_utf8(std::u16string_view units, bool& exact) {

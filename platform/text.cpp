@@ -16,7 +16,8 @@ char32_t decode_one(std::string_view s, size_t& i) {
   int len;
   char32_t cp;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, cp = b0 & 0x1F;
+  if (b0 >= 0xC2 && b0 <= 0xDF)
+    len = 2, cp = b0 & 0x1F;
   else if (b0 >= 0xE0 && b0 <= 0xEF) {
     len = 3, cp = b0 & 0x0F;
     if (b0 == 0xE0) lo = 0xA0;
@@ -47,8 +48,11 @@ char32_t decode_one(std::string_view s, size_t& i) {
   return cp;
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) out += static_cast<char>(cp);
+  if (cp < 0x80)
+    out += static_cast<char>(cp);
   else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
@@ -63,8 +67,6 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string sanitize_utf8(std::string_view bytes) {
   std::string out;

@@ -11,6 +11,9 @@ namespace velmo {
 std::wstring utf8_to_wide(std::string_view text);
 std::string wide_to_utf8(std::wstring_view text);
 
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t cp);
+
 // Replaces every invalid UTF-8 sequence with U+FFFD.
 std::string sanitize_utf8(std::string_view bytes);
 
