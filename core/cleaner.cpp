@@ -65,6 +65,10 @@ CleanerService::CleanerService(FileSystem& fs, RecycleBin& bin, bool is_windows)
 }
 
 CleanerService::~CleanerService() {
+  wait_scan_thread();
+}
+
+void CleanerService::wait_scan_thread() {
   std::unique_lock l(_lifetime_lock);
   _lifetime_cv.wait(l, [&] { return !_scan_thread || !_scan_thread->alive; });
 }

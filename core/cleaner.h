@@ -73,6 +73,10 @@ class CleanerService {
   std::string win;
   std::vector<std::pair<std::string, CleanerCategory>> targets;  // in table order
 
+  // Blocks until the last background scan thread has ended, not merely sent its final update
+  // (start_scan refuses to start while it is alive). The destructor waits this way too.
+  void wait_scan_thread();
+
  private:
   struct ScanThread {
     bool alive = true;  // guarded by _lifetime_lock

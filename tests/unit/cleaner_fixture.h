@@ -93,7 +93,10 @@ class CleanerTest : public ::testing::Test {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
       Json s = c.get_scan_status();
-      if (s["done"] == true && s["running"] == false) return s;
+      if (s["done"] == true && s["running"] == false) {
+        c.wait_scan_thread();  // so a following start_scan really starts a new scan
+        return s;
+      }
       if (std::chrono::steady_clock::now() > until) {
         ADD_FAILURE() << "scan did not finish";
         return s;
