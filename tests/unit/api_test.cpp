@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/api.h"
 #include "app/dispatcher.h"
+#include "platform/os.h"
 #include "tests/fakes/scratch_env.h"
 
 namespace velmo {
@@ -16,8 +19,8 @@ TEST(Truthiness, FollowsThePagesValues) {
     const char* json;
     bool truthy;
   } cases[] = {
-      {"null", false}, {"false", false}, {"0", false},   {"0.0", false}, {"\"\"", false},
-      {"[]", false},   {"{}", false},    {"true", true}, {"1", true},    {"-2", true},
+      {"null", false}, {"false", false}, {"0", false},   {"0.0", false},      {"\"\"", false},
+      {"[]", false},   {"{}", false},    {"true", true}, {"1", true},         {"-2", true},
       {"0.5", true},   {"\"0\"", true},  {"[0]", true},  {"{\"a\":0}", true},
   };
   for (const auto& c : cases) EXPECT_EQ(Api::truthy(Json::parse(c.json)), c.truthy) << c.json;
@@ -41,6 +44,27 @@ TEST_F(ApiTest, SuccessEnvelopeHoldsOkThenData) {
   EXPECT_EQ(r["ok"], true);
   EXPECT_EQ(keys(r["data"]),
             "cpu_percent,cpu_current_mhz,ram_total,ram_used,ram_free,ram_percent,boot_time,disks,");
+}
+
+// The detail names `_safe` and the service operation (unit, line, name), nothing deeper, and
+// ends with the failure's kind and message.
+TEST_F(ApiTest, FailureEnvelopeCarriesMessageAndTwoLevelDetail) {
+  const ApiResult r = dispatch(api_, "run_tool", Json::array({"no_such_tool"}));
+  EXPECT_EQ(keys(r), "ok,error,detail,");
+  const std::string message =
+      IS_WINDOWS ? "Nieznane narzędzie." : "Narzędzia systemowe są dostępne tylko w Windows.";
+  EXPECT_EQ(r["error"], message);
+  std::vector<std::string> lines;
+  std::stringstream detail(r["detail"].get<std::string>());
+  for (std::string line; std::getline(detail, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << r["detail"];
+  EXPECT_NE(lines[0].find("run_tool"), std::string::npos);
+  EXPECT_TRUE(lines[1].starts_with("  app/api.cpp:") && lines[1].ends_with(" in _safe"))
+      << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("  core/tools.h:") &&
+              lines[2].ends_with(" in ToolsService::run"))
+      << lines[2];
+  EXPECT_EQ(lines[3], (IS_WINDOWS ? "InvalidValueFailure: " : "RuntimeFailure: ") + message);
 }
 
 TEST_F(ApiTest, HostRefusalsAreFailureEnvelopes) {
